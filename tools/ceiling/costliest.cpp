@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "costliest.h"
 
 #include <algorithm>
