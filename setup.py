@@ -18,7 +18,7 @@ sources = ["python/sortcost_module.cpp", "lib/Runtime/Hooks.cpp", "lib/Runtime/v
 sources += [f"batch/{unit}.cpp" for unit in ("corpus", "descriptors", "pool", "scoring")]
 extension = Pybind11Extension(
     "sortcost._sortcost", sorted(sources), cxx_std=20,
-    include_dirs=["include", "lib/Runtime", "support", "qsort", "isort", "batch"],
+    include_dirs=["include", "lib/Runtime", "support", "qsort", "isort", "batch", "model"],
     extra_compile_args=["-O2", "-fvisibility=hidden"])
 
 # sortcost-eval's man page, with the version filled in.

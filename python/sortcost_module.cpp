@@ -16,6 +16,7 @@
 #include "pool.h"
 #include "scoring.h"
 #include "sortcost/costs.h"
+#include "upper_bound.h"
 
 namespace py = pybind11;
 
@@ -110,6 +111,22 @@ const sortcost::program_info& program_named(py::handle name) {
     const sortcost::program_info* p = sortcost::find_program(n.c_str());
     if (!p) throw py::value_error("no such program: " + n);
     return *p;
+}
+
+py::dict upper_bound(py::handle program, std::uint64_t n) {
+    const sortcost::program_info& p = program_named(program);
+    if (n < 1 || n > sortcost::max_input_elements)
+        throw py::value_error("n must be a whole number from 1 to " + std::to_string(sortcost::max_input_elements));
+    sortcost::cost_bound b;
+    {
+        py::gil_scoped_release unlocked;
+        b = sortcost::upper_bound(p, n);
+    }
+    py::dict out;
+    out["bound"] = b.bound;
+    out["exact"] = b.exact;
+    out["how"] = b.how;
+    return out;
 }
 
 unsigned thread_count(py::handle threads, const char* what) {
@@ -241,6 +258,10 @@ PYBIND11_MODULE(_sortcost, m) {
           "sequence of buffers. Computed on `threads` threads (default: the\n"
           "cores available) while other Python threads run; each cost is the\n"
           "one-input call's.");
+    m.def("upper_bound", &upper_bound, py::arg("program"), py::arg("n"),
+          "A proven upper bound on the cost of every input of n elements (1 to\n"
+          "16384) for program, as sortcost-ceiling bound prints it: a dict of\n"
+          "bound, exact (true where a closed form makes it the maximum) and how.");
     m.def("read_input", &read_input, py::arg("path"),
           "The bytes of the file at path, read as the programs read their input.\n"
           "Raises OSError naming the failed step (\"open_file: ...\", \"fread: ...\")\n"

@@ -67,6 +67,10 @@ struct quicksort_shape {
     // Pending ranges; the larger part is deferred, so depth stays below
     // log2(count) + 1 with the sentinel.
     static constexpr int stack_entries = 64;
+    // The median of three asks at most this many questions and makes at most
+    // this many swaps.
+    static constexpr std::uint64_t median_questions = 3;
+    static constexpr std::uint64_t median_swaps = 3;
     // An exchange of two elements: one step per byte.
     static constexpr std::uint64_t swap_steps(std::uint64_t size) { return size; }
     // An element moved down past `passed` others by the insertion pass, one

@@ -78,8 +78,8 @@ TEST(CeilingTool, CommandLines) {
                {
                    {{"--help"}, 0, "Usage: sortcost-ceiling [--records DIR] [--time S] [--threads T] write PROGRAM N FILE\n...", ""},
                    {{"--version"}, 0, std::string("sortcost-ceiling ") + SORTCOST_VERSION + "\n", ""},
-                   {{}, 2, "", "sortcost-ceiling: no command (write, exhaustive, merge, growth or record)\n" + try_help},
-                   {{"frobnicate"}, 2, "", "sortcost-ceiling: no such command: 'frobnicate' (write, exhaustive, merge, growth or record)\n" + try_help},
+                   {{}, 2, "", "sortcost-ceiling: no command (write, exhaustive, merge, growth, record or bound)\n" + try_help},
+                   {{"frobnicate"}, 2, "", "sortcost-ceiling: no such command: 'frobnicate' (write, exhaustive, merge, growth, record or bound)\n" + try_help},
                    {{"--frobnicate", "exhaustive", "3"}, 2, "", "sortcost-ceiling: unknown option '--frobnicate'\n" + try_help},
                    {{"exhaustive"}, 2, "", "sortcost-ceiling: exhaustive takes N\n" + try_help},
                    {{"exhaustive", "0"}, 2, "", "sortcost-ceiling: N must be a whole number from 1 to 18, not '0'\n" + try_help},
@@ -96,9 +96,15 @@ TEST(CeilingTool, CommandLines) {
                    {{"--records", "@/missing", "record", "qsort_words", "@/two", "by hand"}, 1, "",
                     "sortcost-ceiling: --records @/missing: No such file or directory\n"},
                    {{"record", "qsort_words", "@/two", ""}, 2, "", "sortcost-ceiling: METHOD must say how the input was found\n" + try_help},
+                   {{"bound", "qsort_words"}, 2, "", "sortcost-ceiling: bound takes PROGRAM N\n" + try_help},
+                   {{"bound", "qsort_words", "0"}, 2, "", "sortcost-ceiling: N must be a whole number from 1 to 16384, not '0'\n" + try_help},
+                   {{"bound", "qsort_bytes", "16385"}, 2, "", "sortcost-ceiling: N must be a whole number from 1 to 16384, not '16385'\n" + try_help},
+                   {{"bound", "bubble_words", "5"}, 2, "",
+                    "sortcost-ceiling: no such program: 'bubble_words' (isort_words, qsort_words or qsort_bytes)\n" + try_help},
+                   {{"bound", "isort_words", "3"}, 0, "isort_words n=3 bound=13 (exact: ...", ""},
                    // Options anywhere before "--"; after it, operands.
                    {{"exhaustive", "--records", "@/records", "1"}, 0, "program\tn\tmax\tstatus\truns\tseconds\twitness\n...", ""},
-                   {{"--", "--help"}, 2, "", "sortcost-ceiling: no such command: '--help' (write, exhaustive, merge, growth or record)\n" + try_help},
+                   {{"--", "--help"}, 2, "", "sortcost-ceiling: no such command: '--help' (write, exhaustive, merge, growth, record or bound)\n" + try_help},
                    {{"write", "--records=@/records", "qsort_words", "2", "@/w2"}, 0,
                     "qsort_words n=2 cost=12 exact maximum (...", ""},
                },
@@ -264,27 +270,49 @@ TEST(CeilingTool, WriteWithoutARecordBeatsSmallerRecords) {
     }
 }
 
-// A 256-word input of 116,588 steps whose shape survives stretching: with
-// only it as a record, 512 and 1,024 words get it stretched, above the runs
-// of 0s and 2^31s (1.5 n^2).
-TEST(CeilingTool, WriteStretchesARecordsShape) {
+std::uint64_t field_after(const std::string& text, const std::string& key) {
+    const auto at = text.find(key);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + key.size()));
+}
+
+std::uint64_t bound_of(const std::string& program, std::uint64_t n) {
+    auto r = run_program(CEILING_PATH, {"bound", program, std::to_string(n)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(program + " n=" + std::to_string(n) + " bound=", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    return field_after(r.out, " bound=");
+}
+
+// With no record to start from, the word construction, run through the
+// program: at least 1.90 n^2 from 192 words on, and within the bound.
+TEST(CeilingTool, WordConstructionThroughTheProgram) {
     scratch_dir dir;
     ASSERT_EQ(mkdir((dir.path + "/records").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((dir.path + "/records/qsort_words").c_str(), 0700), 0);
-    dir.write("records/qsort_words/n00256.bin", file_text(STRETCHES_PATH));
-    dir.write("records/records.tsv", "program\telements\tbytes\tcost\tstatus\tmethod\tfile\n"
-                                     "qsort_words\t256\t1024\t116588\tbest-known\tm\tqsort_words/n00256.bin\n");
-    for (int n : {512, 1024}) {
-        auto r = run_program(CEILING_PATH, {"--records", dir.path + "/records", "--time", "0", "write", "qsort_words", std::to_string(n),
-                                            dir.path + "/w"});
+    for (std::uint64_t n : {32, 33, 191, 192, 500, 1023, 4096, 16384}) {
+        const std::string out = dir.path + "/w";
+        auto r = run_program(CEILING_PATH, {"--records", dir.path + "/records", "--time", "0", "write", "qsort_words",
+                                            std::to_string(n), out});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find(" best known (the record of 256 stretched to " + std::to_string(n) + ": each element repeated " +
-                             std::to_string(n / 256) + " times)\n"),
-                  std::string::npos)
+        EXPECT_NE(r.out.find(" best known (the first partition turned against the insertion pass"), std::string::npos)
             << r.out;
-        auto at = r.out.find(" cost=");
-        ASSERT_NE(at, std::string::npos) << r.out;
-        EXPECT_GE(std::stoull(r.out.substr(at + 6)), 165ull * n * n / 100) << r.out;
+        const std::uint64_t cost = field_after(r.out, " cost=");
+        EXPECT_EQ(run_program(QSORT_WORDS_PATH, {out}).out, "[COST] " + std::to_string(cost) + "\n") << n;
+        if (n >= 192) EXPECT_GE(cost, 190 * n * n / 100) << n;
+        EXPECT_LE(cost, bound_of("qsort_words", n)) << n;
+    }
+}
+
+// The bound holds for every record, exact or best known, and is the closed
+// form itself where there is one.
+TEST(CeilingTool, BoundHoldsForEveryRecord) {
+    for (const auto& f : tsv_rows(file_text(std::string(RECORDS_DIR) + "/records.tsv"))) {
+        if (f[0] == "program") continue;
+        const std::uint64_t n = std::stoull(f[1]);
+        const std::uint64_t cost = std::stoull(f[3]);
+        const std::uint64_t bound = bound_of(f[0], n);
+        if (f[0] == "isort_words") EXPECT_EQ(bound, cost) << n;
+        EXPECT_GE(bound, cost) << f[0] << " " << n;
     }
 }
 

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Redraws docs/cost-growth.png and docs/cost-growth.tsv: for each program, on
 # log-log axes, the cost of sorted, random, reversed and adversarial inputs of
-# 16 to 16,384 elements, the best known input (the records), and the exact
-# maxima the records prove.
+# 16 to 16,384 elements, the costliest construction, the best known input
+# (the records), the exact maxima the records prove and the proven upper
+# bound.
 #
 #   tools/cost_growth.sh [BUILD_DIR]     (needs gnuplot: Debian gnuplot-nox)
 set -euo pipefail
@@ -26,7 +27,7 @@ set grid
 set multiplot layout 1,3
 do for [p in "isort_words qsort_words qsort_bytes"] {
   set title p noenhanced
-  shapes = p eq "isort_words" ? "best-known reversed random sorted" : "best-known adversary reversed random sorted"
+  shapes = p eq "isort_words" ? "best-known reversed random sorted" : "bound best-known construction adversary reversed random sorted"
   plot for [s in shapes] \
     "< awk -F'\t' '$1 == \"".p."\" && $2 == \"".s."\"' docs/cost-growth.tsv" using 3:4 \
     with linespoints lw 2 title s, \

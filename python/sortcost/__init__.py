@@ -16,6 +16,7 @@ from ._sortcost import (  # noqa: F401
     qsort_words_cost,
     read_input,
     score,
+    upper_bound,
 )
 
 try:
@@ -23,4 +24,5 @@ try:
 except ImportError:
     source_commit = ""
 
-__all__ = ["costs", "element_sizes", "isort_words_cost", "programs", "qsort_bytes_cost", "qsort_words_cost", "read_input", "score"]
+__all__ = ["costs", "element_sizes", "isort_words_cost", "programs", "qsort_bytes_cost", "qsort_words_cost", "read_input", "score",
+           "upper_bound"]

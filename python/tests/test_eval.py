@@ -75,6 +75,9 @@ def test_an_experiment_end_to_end(tmp_path):
         assert [int(c[2]) for c in curve] == sorted(int(c[2]) for c in curve) and int(curve[-1][2]) == int(row["best"])
     copy_row = next(r for r in table(os.path.join(root, "summary.tsv")) if r["engine"] == "copy")
     assert (copy_row["median"], copy_row["percent"], copy_row["reached_100"]) == ("764", "100", "2/2")
+    # 764 is best known, not exact: the share of the proven bound is given too.
+    bound = sortcost.upper_bound("qsort_words", 16)["bound"]
+    assert int(copy_row["bound"]) == bound and float(copy_row["percent_of_bound"]) == pytest.approx(100 * 764 / bound)
     pair = table(os.path.join(root, "pairs.tsv"))[0]
     assert (pair["engine_a"], pair["engine_b"], pair["test"]) == ("random", "copy", "asymptotic")
     page = open(os.path.join(root, "report.html")).read()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "upper_bound.h"
 #include "costliest.h"
 #include "program_model.h"
 #include "tsv.h"
@@ -50,8 +51,12 @@ void print_growth(std::size_t max_n, const std::vector<record>& records, const s
             for (const char* shape : {"sorted", "random", "reversed"})
                 row(program, shape, n, cost_of(program, shaped(program, shape, n)));
             // The adversary plays against the quicksort's questions only.
-            if (program.sort == sort_kind::quicksort) row(program, "adversary", n, adversary_input(program, n).cost);
+            if (program.sort == sort_kind::quicksort) {
+                row(program, "adversary", n, adversary_input(program, n).cost);
+                row(program, "construction", n, costliest_of(constructions(program, n)).cost);
+            }
             row(program, status_name(record_status::best_known), n, costliest(program, n, records, records_dir, 0).cost);
+            row(program, "bound", n, upper_bound(program, n).bound);
             std::fflush(stdout);
         }
         for (const record& r : records)

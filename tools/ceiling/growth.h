@@ -9,8 +9,8 @@
 #include "records.h"
 
 // Prints a tab-separated table (program, shape, n, cost) for n = 16, 32, ...
-// up to max_n: sorted, random, reversed, McIlroy's adversary (quicksorts
-// only), and the best
-// known input (records and constructions); then the exact maxima that the
-// records hold.
+// up to max_n: sorted, random, reversed, McIlroy's adversary and the
+// costliest construction (quicksorts only), the best known input (records
+// and constructions) and the proven upper bound; then the exact maxima that
+// the records hold.
 void print_growth(std::size_t max_n, const std::vector<record>& records, const std::string& records_dir);

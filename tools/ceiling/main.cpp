@@ -6,6 +6,7 @@
 //   sortcost-ceiling merge FILE...
 //   sortcost-ceiling [--records DIR] growth [MAX_N]
 //   sortcost-ceiling [--records DIR] record PROGRAM FILE METHOD
+//   sortcost-ceiling bound PROGRAM N
 //
 // Every cost printed is computed from the input's bytes with the in-process
 // entry points, so it is the number the program prints for them.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "upper_bound.h"
 #include "costliest.h"
 #include "exhaustive.h"
 #include "best_known.h"
@@ -40,6 +42,7 @@ const std::string help =
     "       sortcost-ceiling merge FILE...\n"
     "       sortcost-ceiling [--records DIR] growth [MAX_N]\n"
     "       sortcost-ceiling [--records DIR] [--proof TSV] record PROGRAM FILE METHOD\n"
+    "       sortcost-ceiling bound PROGRAM N\n"
     "The costliest inputs known for " + sortcost::program_names("and") + ".\n"
     "\n"
     "  write       write the costliest input known of N elements (1 to " + std::to_string(sortcost::max_input_elements) + ")\n"
@@ -56,6 +59,8 @@ const std::string help =
     "  growth      print how the costs grow with n, up to MAX_N (" + std::to_string(sortcost::max_input_elements) + ")\n"
     "  record      keep FILE as the record for its size if it costs more,\n"
     "              with METHOD saying how it was found\n"
+    "  bound       print a proven upper bound on the cost of every input of N\n"
+    "              elements (1 to " + std::to_string(sortcost::max_input_elements) + "), and how it was proven\n"
     "\n"
     "  --proof TSV    for record: exhaustive's or merge's output, whose exact\n"
     "                 row for the input's size proves it (past " + std::to_string(record_proves_up_to) + " elements)\n"
@@ -67,7 +72,7 @@ const std::string help =
     "Exit status: 0, 1 if a file could not be read or written, 2 for a bad\n"
     "command line.\n";
 
-const char* const commands = " (write, exhaustive, merge, growth or record)";
+const char* const commands = " (write, exhaustive, merge, growth, record or bound)";
 
 bool load(const std::string& dir, records_file& f) {
     std::string error;
@@ -78,6 +83,15 @@ bool load(const std::string& dir, records_file& f) {
 
 // The costliest input known, then searched from for `seconds` on `threads`
 // threads unless it is proven the maximum.
+// How far a cost is from the most any input of n elements can cost.
+std::string bound_share_line(const program_info& program, std::size_t n, std::uint64_t cost) {
+    const sortcost::cost_bound b = sortcost::upper_bound(program, n);
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f", 100.0 * static_cast<double>(cost) / static_cast<double>(b.bound));
+    return std::string("  ") + share + " % of the proven bound " + std::to_string(b.bound) + " (sortcost-ceiling bound " +
+           program.name + " " + std::to_string(n) + ")\n";
+}
+
 int write_command(const program_info& program, std::size_t n, const std::string& path, const std::string& records_dir,
                   double seconds, unsigned threads) {
     records_file f;
@@ -98,6 +112,7 @@ int write_command(const program_info& program, std::size_t n, const std::string&
     std::string error;
     if (!write_file_atomically(path, std::string(c.bytes.begin(), c.bytes.end()), error)) return fail(prog, error);
     std::fputs(result_line(program, n, c).c_str(), stdout);
+    if (!c.exact) std::fputs(bound_share_line(program, n, c.cost).c_str(), stdout);
     return 0;
 }
 
@@ -227,6 +242,13 @@ int main(int argc, char** argv) {
         std::string error;
         if (records_dir.empty() && !writable_records_dir(records_dir, error)) return fail(prog, error);
         status = record_command(prog, *p, a[2], a[3], records_dir, args.text("--proof"));
+    } else if (command == "bound") {
+        if (a.size() != 3) return usage_error(prog, "bound takes PROGRAM N");
+        const program_info* p = program_operand(prog, a[1]);
+        if (!p || !count_operand(prog, "N", a[2], 1, sortcost::max_input_elements, n)) return exit_usage;
+        const sortcost::cost_bound b = sortcost::upper_bound(*p, n);
+        std::printf("%s n=%llu bound=%llu (%s)\n", p->name, static_cast<unsigned long long>(n),
+                    static_cast<unsigned long long>(b.bound), b.how.c_str());
     } else {
         return usage_error(prog, "no such command: '" + command + "'" + commands);
     }

@@ -94,6 +94,46 @@ known_input adversary_input(const program_info& program, std::size_t n) {
     return costliest_of(tries);
 }
 
+namespace {
+
+// The first partition of the word order turned against the insertion pass
+// (docs/cost-growth.md has the argument and a picture). The pivot is the
+// word 2^31 + k; a block of the word k, its opposite, which both scans pass,
+// is left between the two parts; words above k go to the left part, words
+// below k to the right one, and the insertion pass then moves each word of
+// the block past the whole left part, and each word of the right part past
+// both. Each part is ordered as McIlroy's adversary orders one of its size.
+// Needs n of at least `opposite_split_least`.
+constexpr std::size_t opposite_split_least = 32;
+
+std::vector<unsigned char> opposite_split(const program_info& program, std::size_t n) {
+    const std::size_t mid = (n - 1) / 2;   // the first pivot's place
+    const std::size_t left_end = n * 27 / 100;  // the left part is 0 .. left_end - 1
+    const std::size_t pivot_stop = (left_end - 1) / 2;  // where the pivot is swapped to: the left part's middle
+    // Places in the order the parts' later partitions see them.
+    std::vector<std::size_t> left_places, right_places{pivot_stop};
+    for (std::size_t i = 3; i < left_end; ++i) {
+        if (i == pivot_stop) left_places.push_back(1);
+        else left_places.push_back(i);
+    }
+    for (std::size_t i = mid + 1; i + 2 < n; ++i) right_places.push_back(i);
+    right_places.push_back(2);
+    right_places.push_back(n - 1);
+    const auto k = static_cast<std::uint32_t>(right_places.size());
+    std::uint64_t unused = 0;
+    const std::vector<std::uint32_t> left_ranks = adversarial_values(left_places.size(), 4, unused);
+    const std::vector<std::uint32_t> right_ranks = adversarial_values(right_places.size(), 4, unused);
+    outcome_input in{std::vector<std::uint8_t>(n, 0), std::vector<std::uint32_t>(n, k)};
+    for (std::size_t j = 0; j < left_places.size(); ++j) in.rank[left_places[j]] = k + 1 + left_ranks[j];
+    for (std::size_t j = 0; j < right_places.size(); ++j) in.rank[right_places[j]] = right_ranks[j];
+    // The pivot, and a copy of it that the right scan stops at first: swapped
+    // to place 2, it keeps the block's words above it.
+    in.top[0] = in.top[n - 2] = 1;
+    return realise(program, in);
+}
+
+}  // namespace
+
 std::vector<known_input> constructions(const program_info& program, std::size_t n) {
     closed_form max;
     if (closed_form_maximum(program, n, max))
@@ -107,6 +147,10 @@ std::vector<known_input> constructions(const program_info& program, std::size_t 
     std::vector<std::uint32_t> runs(n, 0);
     for (std::size_t i = 0; i < n; ++i) runs[i] = (i == 0 || (i >= n / 2 && i + 1 < n)) ? opposite : 0;
     out.push_back(costed(program, encode(program, runs), "one word 2^31, then n/2 - 1 words 0, n/2 - 1 words 2^31 and one 0"));
+    if (n >= opposite_split_least)
+        out.push_back(costed(program, opposite_split(program, n),
+                             "the first partition turned against the insertion pass: its pivot's opposite word "
+                             "left between the parts"));
     return out;
 }
 

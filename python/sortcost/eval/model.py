@@ -63,7 +63,7 @@ def _times(row, reference, budget):
 FRESH_BEFORE = {"search", "search-informed", "random", "libfuzzer"}
 
 
-def _engine_row(mine, reference, budget, kind):
+def _engine_row(mine, reference, budget, kind, bound=None):
     ok = [r for r in mine if r["status"] == "ok"]
     row = {"trials": len(ok), "failed": len(mine) - len(ok), "finals": [r["best"] for r in ok],
            "curves": [r["curve"] for r in ok], "loaded": sum(bool(r.get("loaded")) for r in ok),
@@ -72,6 +72,8 @@ def _engine_row(mine, reference, budget, kind):
         return row
     row.update(stats.spread(row["finals"]))
     row["median_low"], row["median_high"] = stats.median_interval(row["finals"])
+    if bound:
+        row["bound_percent"] = 100 * row["median"] / bound
     if reference:
         row["percent"] = 100 * row["median"] / reference
         aucs = [stats.auc_share(c, reference, budget, AUC_FROM) for c in row["curves"]]
@@ -115,11 +117,14 @@ def _time_pairs(names, rows, budget):
 
 def _benchmark(p, b, results, ref):
     reference = ref.get("value") if ref else None
+    # The share of the proven bound, where no exact maximum is known.
+    bound = ref.get("bound") if ref and ref.get("status") != "exact" else None
     names = list(p.engines)
     rows = {e: _engine_row([r for r in results if r["engine"] == e and r["program"] == b.program
-                            and r["elements"] == b.elements], reference, p.seconds, p.engines[e]["kind"])
+                            and r["elements"] == b.elements], reference, p.seconds, p.engines[e]["kind"], bound)
             for e in names}
-    return {"bench": b, "reference": reference, "ref": ref or {"value": None, "why": "the plan holds no reference"},
+    return {"bench": b, "reference": reference, "bound": bound,
+            "ref": ref or {"value": None, "why": "the plan holds no reference"},
             "rows": rows, "pairs": _pairs(names, rows), "time_pairs": _time_pairs(names, rows, p.seconds) if reference else [],
             "seeds": {name: digest(data) for name, data in p.seeds[str(b)].items()}}
 

@@ -52,8 +52,13 @@ def _reference_text(b):
     ref = b["ref"]
     if not b["reference"]:
         return f"No reference: {ref.get('why', 'none was found')}. Percentages and times to a share are not given."
-    return (f"Reference: {grouped(b['reference'])} ({ref['status']}; {ref.get('how', 'how it was found is not recorded')}; "
+    text = (f"Reference: {grouped(b['reference'])} ({ref['status']}; {ref.get('how', 'how it was found is not recorded')}; "
             f"from {os.path.basename(ref.get('records', 'records.tsv'))}, sha256 {ref.get('records_sha256', 'unknown')[:16]}).")
+    if b.get("bound"):
+        text += (f" No exact maximum is known; no input of this size costs more than {grouped(b['bound'])} "
+                 f"({ref.get('bound_how', 'proven')}), of which the reference is "
+                 f"{100 * b['reference'] / b['bound']:.1f} %.")
+    return text
 
 
 def _summary_table(b):
@@ -61,14 +66,16 @@ def _summary_table(b):
     for e, r in b["rows"].items():
         trials = str(r["trials"]) + (f" ({r['failed']} failed)" if r["failed"] else "")
         if not r["trials"]:
-            rows.append([e, trials] + ["no finished trial"] * 6)
+            rows.append([e, trials] + ["no finished trial"] * 7)
             continue
         ref = lambda key, digits: f"{r[key]:.{digits}f}" if key in r else "no reference"  # noqa: E731
+        share = (f"{r['bound_percent']:.1f}" if "bound_percent" in r
+                 else "exact maximum known" if b["ref"].get("status") == "exact" else "no bound in the plan")
         rows.append([e, trials, f"{grouped(r['median'])} [{grouped(r['median_low'])}, {grouped(r['median_high'])}]",
                      f"{grouped(r['q1'])} to {grouped(r['q3'])}", f"{grouped(r['min'])} to {grouped(r['max'])}",
-                     ref("percent", 1), ref("auc", 3), str(r["loaded"])])
+                     ref("percent", 1), share, ref("auc", 3), str(r["loaded"])])
     return _table(["engine", "trials", "median final best [95 % CI]", "quartiles", "range", "% of reference",
-                   "AUC", "loaded trials"], rows)
+                   "% of proven bound", "AUC", "loaded trials"], rows)
 
 
 def _times_table(b):

@@ -2,7 +2,8 @@
 """The reference a benchmark's results are measured against: the exact
 maximum where one is proven, else the best-known record, read from a
 records.tsv through the tools' own TSV rules and frozen into the plan with
-the digest of the file it came from."""
+the digest of the file it came from; and, where no exact maximum is known,
+the proven upper bound on what any input of that size costs."""
 import os
 import shutil
 import sys
@@ -70,4 +71,7 @@ def freeze(benchmarks, given=None):
         else:
             out[str(b)] = {"value": int(row[3]), "status": row[4], "how": row[5], "records": path,
                            "records_sha256": sha}
+        if (row is None or row[4] != "exact") and b.program in sortcost.programs:
+            bound = sortcost.upper_bound(b.program, b.elements)
+            out[str(b)].update({"bound": bound["bound"], "bound_how": bound["how"]})
     return out

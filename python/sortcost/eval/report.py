@@ -16,7 +16,7 @@ TRIALS = ["engine", "program", "elements", "trial", "status", "best", "seconds_t
           "engine_cpu_seconds", "core_share", "loaded", "best_file", "curve_file", "reason"]
 SUMMARY = ["engine", "program", "elements", "trials", "failed", "median", "q1", "q3", "min", "max", "reference",
            "reference_status", "percent", "seconds_to_90", "reached_90", "seconds_to_99", "reached_99",
-           "seconds_to_100", "reached_100", "median_low", "median_high", "auc"]
+           "seconds_to_100", "reached_100", "median_low", "median_high", "auc", "bound", "percent_of_bound"]
 PAIRS = ["program", "elements", "engine_a", "engine_b", "test", "p_value", "p_holm", "a12", "a12_low", "a12_high",
          "magnitude"]
 TIMES = ["engine", "program", "elements", "share", "trials", "reached", "km_median", "rmst"]
@@ -56,7 +56,8 @@ def _summary_rows(m):
             out.append([e, bench.program, bench.elements, row["trials"], row["failed"]] +
                        [_v(row.get(k)) for k in ("median", "q1", "q3", "min", "max")] +
                        [_v(b["reference"]), ref.get("status", "none"), _v(row.get("percent"), 6)] + shares +
-                       [_v(row.get("median_low")), _v(row.get("median_high")), _v(row.get("auc"), 6)])
+                       [_v(row.get("median_low")), _v(row.get("median_high")), _v(row.get("auc"), 6),
+                        _v(b["bound"]), _v(row.get("bound_percent"), 6)])
     return out
 
 

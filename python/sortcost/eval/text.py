@@ -38,7 +38,10 @@ def method(seconds, auc_from):
         "tree, so a grandchild a shell starts, or one that leaves the process group, is counted when it is "
         "reaped); a trial whose engine had less than 90 % of a core over its time is marked as loaded.",
         "The reference of a benchmark is frozen in plan.json when the plan is made: the exact maximum where one "
-        "is proven, else the best-known record, with the digest of the records.tsv it came from.",
+        "is proven, else the best-known record, with the digest of the records.tsv it came from; where no exact "
+        "maximum is known, also the proven upper bound on what any input of that size costs (sortcost-ceiling "
+        "bound), and each median's share of it: a share of the bound is a floor on how close an engine came to "
+        "the true maximum, which lies between the reference and the bound.",
         f"Per engine and benchmark: the median final best with a {stats.LEVEL:.0%} percentile bootstrap interval; "
         f"quartiles by linear interpolation (NumPy's default); percent, the median as a share of the reference; "
         f"AUC, the median over trials of the mean of best(t) / reference over log time from {auc_from:g} s to "
