@@ -102,7 +102,7 @@ inline quicksort_table quicksort_most(const step_costs& c, std::uint64_t n) {
     return t;
 }
 
-inline std::uint64_t pairs(std::uint64_t x) { return x * (x - 1) / 2; }
+constexpr std::uint64_t pairs(std::uint64_t x) { return x * (x - 1) / 2; }
 
 // The most a part of x elements of the word order adds: its partitions, and
 // the insertion pass's moves among its elements. Its elements lie within
@@ -111,9 +111,12 @@ inline std::uint64_t pairs(std::uint64_t x) { return x * (x - 1) / 2; }
 // between the ends never pass each other outside a part of at most `leaf`.
 inline std::uint64_t word_part_most(const step_costs& c, const quicksort_table& t, std::uint64_t x) {
     if (x <= leaf) return c.passed * pairs(x);
-    const std::uint64_t end_pairs = x * x / 3;  // e (x - e) + (e / 2)^2 for e elements at the ends, at most x^2 / 3
-    const std::uint64_t leaf_pairs = (pairs(leaf) * x) / leaf;
-    return t.most[x] + c.passed * (end_pairs + leaf_pairs);
+    // With e words at the ends: e (x - e) pairs of an end word and another,
+    // at most (e / 2)^2 of two ends, and 2 (x - e) within parts of at most
+    // five, a concave sum whose most, at e = 2 (x - 2) / 3, is
+    // (x - 2)^2 / 3 + 2 x.
+    static_assert(pairs(leaf) <= 2 * leaf, "a part of at most five holds at most two pairs per element");
+    return t.most[x] + c.passed * ((x - 2) * (x - 2) / 3 + 2 * x);
 }
 
 // The word order's first partition of n elements, what its parts add, and
