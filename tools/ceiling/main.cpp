@@ -92,6 +92,17 @@ std::string bound_share_line(const program_info& program, std::size_t n, std::ui
            program.name + " " + std::to_string(n) + ")\n";
 }
 
+int bound_command(const std::vector<std::string>& a) {
+    if (a.size() != 3) return usage_error(prog, "bound takes PROGRAM N");
+    std::uint64_t n = 0;
+    const program_info* p = program_operand(prog, a[1]);
+    if (!p || !count_operand(prog, "N", a[2], 1, sortcost::max_input_elements, n)) return exit_usage;
+    const sortcost::cost_bound b = sortcost::upper_bound(*p, n);
+    std::printf("%s n=%llu bound=%llu (%s)\n", p->name, static_cast<unsigned long long>(n),
+                static_cast<unsigned long long>(b.bound), b.how.c_str());
+    return 0;
+}
+
 int write_command(const program_info& program, std::size_t n, const std::string& path, const std::string& records_dir,
                   double seconds, unsigned threads) {
     records_file f;
@@ -243,12 +254,7 @@ int main(int argc, char** argv) {
         if (records_dir.empty() && !writable_records_dir(records_dir, error)) return fail(prog, error);
         status = record_command(prog, *p, a[2], a[3], records_dir, args.text("--proof"));
     } else if (command == "bound") {
-        if (a.size() != 3) return usage_error(prog, "bound takes PROGRAM N");
-        const program_info* p = program_operand(prog, a[1]);
-        if (!p || !count_operand(prog, "N", a[2], 1, sortcost::max_input_elements, n)) return exit_usage;
-        const sortcost::cost_bound b = sortcost::upper_bound(*p, n);
-        std::printf("%s n=%llu bound=%llu (%s)\n", p->name, static_cast<unsigned long long>(n),
-                    static_cast<unsigned long long>(b.bound), b.how.c_str());
+        status = bound_command(a);
     } else {
         return usage_error(prog, "no such command: '" + command + "'" + commands);
     }
