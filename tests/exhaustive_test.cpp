@@ -4,8 +4,10 @@
 // bound's tables against every input of their size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "exhaustive_machine.h"
 #include "program_model.h"
@@ -32,6 +34,31 @@ struct checker {
     std::uint64_t courses = 0, wrong_costs = 0, low_bounds = 0, budget = UINT64_MAX;
     bool partitions = false;  // also check each partition's term against every way it really goes on
     std::uint64_t low_partitions = 0;
+    // The fixed terms of the quicksort-phase states on the way to the
+    // current one, each checked at every course's end against the steps it
+    // stands for there: the head that pops the sentinel, the minimum
+    // search's tests and calls, its swap where the term holds it, and the
+    // insertion pass's last outer test.
+    std::vector<typename state::bound_parts> fixed_above;
+    std::uint64_t low_fixed = 0;
+    // Term by term inside a partition: from one question to the next, the
+    // partition's term must fall by no less than the steps taken between
+    // them, so that no term is below the part of the partition it stands for.
+    struct partition_point {
+        std::int64_t term;
+        std::uint32_t cost, range_cost;
+    };
+    std::vector<partition_point> partition_above;
+    std::uint64_t low_steps = 0;
+
+    void check_fixed_terms(const state& end) {
+        const std::int64_t scan_end = std::min<std::int64_t>(end.in.n - 1, state::cutoff);
+        for (const auto& parts : fixed_above) {
+            const std::int64_t taken = 1 + (1 + state::test_and_call * scan_end) +
+                                       (parts.swap && end.best != 0 ? state::swap_cost : 0) + 1;
+            low_fixed += parts.fixed < taken;
+        }
+    }
 
     // The most the current partition adds, over every way it goes on: its
     // remaining steps and what the tables say its parts add.
@@ -56,10 +83,20 @@ struct checker {
         if (m.run()) {
             ++courses;
             wrong_costs += cost_of(program, encode(program, m.in.values(answers_of(program)))) != m.cost;
+            check_fixed_terms(m);
             return m.cost;
         }
         if (budget-- == 0) return 0;
-        if (partitions && m.pc >= state::median_1 && m.pc <= state::right_scan) {
+        const bool in_partition = partitions && m.pc >= state::median_1 && m.pc <= state::right_scan;
+        if (in_partition) {
+            const std::int64_t term = m.partition_most(tables);
+            if (!partition_above.empty() && partition_above.back().range_cost == m.range_cost)
+                low_steps += partition_above.back().term - term < std::int64_t{m.cost} - partition_above.back().cost;
+            partition_above.push_back({term, m.cost, m.range_cost});
+        } else if (partitions) {
+            partition_above.push_back({0, m.cost, UINT32_MAX});
+        }
+        if (in_partition) {
             const bool low = m.partition_most(tables) < partition_truth(m);
             if (low && low_partitions == 0)
                 std::printf("pc %d lo %d hi %d left %d right %d mid %d: dp %lld truth %lld\n", m.pc, m.lo, m.hi, m.left,
@@ -67,10 +104,17 @@ struct checker {
             low_partitions += low;
         }
         const std::int64_t bound = m.most(tables);
+        const bool fixed_here = partitions && m.pc <= state::right_scan;
+        if (fixed_here) {
+            fixed_above.emplace_back();
+            m.most(tables, &fixed_above.back());
+        }
         state second = m;
         m.answer(0);
         second.answer(1);
         const std::uint32_t first = walk(m), other = walk(second);
+        if (fixed_here) fixed_above.pop_back();
+        if (partitions) partition_above.pop_back();
         if (first == 0 || other == 0) return 0;
         low_bounds += bound < std::max(first, other);
         return std::max(first, other);
@@ -117,6 +161,8 @@ void check_row(const exhaustive_row& row) {
     EXPECT_EQ(c.wrong_costs, 0u) << "courses whose cost the program does not report";
     EXPECT_EQ(c.low_bounds, 0u) << "states whose bound is below a course after them";
     EXPECT_EQ(c.low_partitions, 0u) << "partitions whose term is below a way they go on";
+    EXPECT_EQ(c.low_fixed, 0u) << "states whose fixed term is below the steps it stands for";
+    EXPECT_EQ(c.low_steps, 0u) << "questions of a partition after which its term fell by less than the steps taken";
     // Cut short by the maximum itself, the search still finds it; with a
     // floor no input reaches, as a broken bound would cut, it finds less and
     // says so, never a maximum.

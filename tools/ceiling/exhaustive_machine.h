@@ -297,6 +297,7 @@ struct machine {
         int ranges = 0;           // pending ranges: the current one, then the stack's from its top
         std::int64_t range[stack_size + 1] = {};
         std::int64_t fixed = 0;                   // loop heads, the minimum search's tests and its swap
+        bool swap = false;                        // whether `fixed` holds the minimum's swap
         std::int64_t position[Capacity] = {};  // each later position's insertion, where no range holds it
     };
 
@@ -481,7 +482,10 @@ std::int64_t machine<Size, Capacity>::most_in(const bound_tables& t, bound_parts
     else
         for (int e = 0; e < n; ++e) b.may[e] = in.may_precede(e);
     phase_terms<Phase>(t, b);
-    if (b.swap_open) b.add_fixed(swap_cost);
+    if (b.swap_open) {
+        b.add_fixed(swap_cost);
+        if (parts) parts->swap = true;
+    }
     b.add_fixed(1);  // the outer loop's last test
     insertion_terms<Phase>(b);
     return b.total;

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "upper_bound.h"
 #include "costliest.h"
 #include "program_model.h"
 #include "tsv.h"
+#include "upper_bound.h"
 
 using namespace sortcost;
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "cli.h"
-#include "upper_bound.h"
 #include "costliest.h"
 #include "exhaustive.h"
 #include "best_known.h"
@@ -28,6 +27,7 @@
 #include "records.h"
 #include "results.h"
 #include "safe_file.h"
+#include "upper_bound.h"
 
 namespace {
 
@@ -81,8 +81,6 @@ bool load(const std::string& dir, records_file& f) {
     return false;
 }
 
-// The costliest input known, then searched from for `seconds` on `threads`
-// threads unless it is proven the maximum.
 // How far a cost is from the most any input of n elements can cost.
 std::string bound_share_line(const program_info& program, std::size_t n, std::uint64_t cost) {
     const sortcost::cost_bound b = sortcost::upper_bound(program, n);
@@ -103,6 +101,8 @@ int bound_command(const std::vector<std::string>& a) {
     return 0;
 }
 
+// The costliest input known, then searched from for `seconds` on `threads`
+// threads unless it is proven the maximum.
 int write_command(const program_info& program, std::size_t n, const std::string& path, const std::string& records_dir,
                   double seconds, unsigned threads) {
     records_file f;

@@ -121,8 +121,8 @@ std::vector<unsigned char> opposite_split(const program_info& program, std::size
     right_places.push_back(n - 1);
     const auto k = static_cast<std::uint32_t>(right_places.size());
     std::uint64_t unused = 0;
-    const std::vector<std::uint32_t> left_ranks = adversarial_values(left_places.size(), 4, unused);
-    const std::vector<std::uint32_t> right_ranks = adversarial_values(right_places.size(), 4, unused);
+    const std::vector<std::uint32_t> left_ranks = adversarial_values(left_places.size(), sizeof(std::uint32_t), unused);
+    const std::vector<std::uint32_t> right_ranks = adversarial_values(right_places.size(), sizeof(std::uint32_t), unused);
     outcome_input in{std::vector<std::uint8_t>(n, 0), std::vector<std::uint32_t>(n, k)};
     for (std::size_t j = 0; j < left_places.size(); ++j) in.rank[left_places[j]] = k + 1 + left_ranks[j];
     for (std::size_t j = 0; j < right_places.size(); ++j) in.rank[right_places[j]] = right_ranks[j];
